@@ -189,6 +189,24 @@ ProgramResult RunOnTerminal(const std::string& command, const std::string& typed
   return RunProgram({"sh", "-c", "echo '" + typed + "' | script -qec '" + command + "' /dev/null"});
 }
 
+// Neither words, statistics nor FFmpeg's lines show them.
+TEST(Xvrecord, PasswordsInUrlsAreNotShown) {
+  const std::string query = "?token=s3cr3t&Passphrase='s3cr3t'#end";
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{"-a", "video::codec=flv1", "test:seconds=1",
+                                 "rtmp://name:s3cr3t@127.0.0.1:9/live" + query},
+        {"http://name:s3@cr3t@127.0.0.1:9/a.mp4" + query, "/dev/null"}}) {
+    std::vector<std::string> command = {kProgram, "--stats", "-", "--log-level", "info"};
+    command.insert(command.end(), words.begin(), words.end());
+    const auto run = RunProgram(command);
+    EXPECT_NE(run.status, 0);
+    const std::string said = run.out + run.err;
+    EXPECT_THAT(said, HasSubstr("://name:***@127.0.0.1:9/"));
+    EXPECT_THAT(said, HasSubstr("?token=***&Passphrase='***'#end"));
+    EXPECT_THAT(said, testing::Not(HasSubstr("cr3t")));
+  }
+}
+
 TEST(Xvrecord, NeverWritesOverItsInput) {
   TemporaryFolder folder;
   const std::string clip = folder / "same.mp4";
